@@ -44,6 +44,8 @@ QString withoutCredentials(const QString &text)
     // "scheme://user:password@host" -> "scheme://host"; the user info ends at
     // the last "@" before the path.
     static const QRegularExpression userInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^\\s/?#]*@"));
+    if (!text.contains(QLatin1String("://")))
+        return text;
     QString out = text;
     return out.replace(userInfo, QStringLiteral("\\1"));
 }
